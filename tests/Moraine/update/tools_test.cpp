@@ -10,52 +10,18 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
-#include <openssl/core_names.h>
-#include <openssl/evp.h>
-#include <openssl/param_build.h>
-#include <openssl/pem.h>
-
 namespace {
 
 // The publisher's private key with its modulus moved by two: it imports and
-// signs, but nothing it signs verifies, not even under itself.
+// signs, but nothing it signs verifies, not even under itself. In the PKCS#1
+// form of a 3072-bit key the modulus (a zero, then 384 bytes) ends at byte 395.
 QByteArray keyWithWrongModulusPem()
 {
-    EVP_PKEY *own = publisherKey().privateKey->get();
-    OSSL_PARAM_BLD *build = OSSL_PARAM_BLD_new();
-    std::vector<BIGNUM *> numbers;
-    for (const char *name : {OSSL_PKEY_PARAM_RSA_N, OSSL_PKEY_PARAM_RSA_E, OSSL_PKEY_PARAM_RSA_D,
-                             OSSL_PKEY_PARAM_RSA_FACTOR1, OSSL_PKEY_PARAM_RSA_FACTOR2, OSSL_PKEY_PARAM_RSA_EXPONENT1,
-                             OSSL_PKEY_PARAM_RSA_EXPONENT2, OSSL_PKEY_PARAM_RSA_COEFFICIENT1}) {
-        BIGNUM *number = nullptr;
-        EXPECT_EQ(EVP_PKEY_get_bn_param(own, name, &number), 1) << name;
-        if (numbers.empty()) {
-            BN_add_word(number, 2);
-        }
-        numbers.push_back(number);
-        OSSL_PARAM_BLD_push_BN(build, name, number);
-    }
-    OSSL_PARAM *params = OSSL_PARAM_BLD_to_param(build);
-    EVP_PKEY_CTX *context = EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr);
-    EVP_PKEY *damaged = nullptr;
-    EXPECT_EQ(EVP_PKEY_fromdata_init(context), 1);
-    EXPECT_EQ(EVP_PKEY_fromdata(context, &damaged, EVP_PKEY_KEYPAIR, params), 1);
-    BIO *out = BIO_new(BIO_s_mem());
-    EXPECT_EQ(PEM_write_bio_PrivateKey(out, damaged, nullptr, nullptr, 0, nullptr, nullptr), 1);
-    char *data = nullptr;
-    const long length = BIO_get_mem_data(out, &data);
-    const QByteArray pem(data, static_cast<qsizetype>(length));
-    BIO_free(out);
-    EVP_PKEY_free(damaged);
-    EVP_PKEY_CTX_free(context);
-    OSSL_PARAM_free(params);
-    OSSL_PARAM_BLD_free(build);
-    for (BIGNUM *number : numbers) {
-        BN_free(number);
-    }
-    return pem;
+    const QStringList lines = publisherKey().privatePkcs1Pem.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QByteArray der = QByteArray::fromBase64(lines.mid(1, lines.size() - 2).join(QString()).toLatin1());
+    EXPECT_EQ(der.mid(7, 5).toHex(), "0282018100") << "not the modulus where it was looked for";
+    der[395] = static_cast<char>(der[395] ^ 2);
+    return "-----BEGIN RSA PRIVATE KEY-----\n" + der.toBase64() + "\n-----END RSA PRIVATE KEY-----\n";
 }
 
 struct ToolRun
@@ -83,8 +49,7 @@ protected:
     QString write(const QString &name, const QByteArray &bytes)
     {
         QFile file(dir.filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
         return file.fileName();
     }
 
